@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "net/NetCoderMIME.h"
+#include "net/NetPageFetcher.h"
 #include "HTTPTestServer.h"
 
 using namespace net;
@@ -16,15 +17,6 @@ using httptest::requestLine;
 using httptest::response;
 
 namespace {
-
-// The settings the program gives its page fetcher.
-void configureLikeProgram(TNetHTTP& http) {
-    http.AllowCookies = true;
-    http.HandleRedirects = true;
-    http.HTTPOptions = hoForceEncodeParams;
-    http.ReadTimeout = 0;
-    http.MaxLineAction = TNetMaxLineAction::maException;
-}
 
 std::string okResponse(const std::string& body, const std::string& headers = "") {
     return response("HTTP/1.1 200 OK", headers, body);
@@ -60,7 +52,7 @@ TEST(NetHTTP, FirstGetSendsExactlyTheProgramHeadInOneSend) {
         conn.send(okResponse("x"));
     });
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     EXPECT_EQ(fetch(http, server.url("/dir/page?x")), "x");
     EXPECT_EQ(firstReceive,
               "GET /dir/page?x HTTP/1.1\r\n"
@@ -79,7 +71,7 @@ TEST(NetHTTP, DefaultsOfANewClient) {
     EXPECT_FALSE(http.HandleRedirects);
     EXPECT_EQ(http.ProtocolVersion, pv1_1);
     EXPECT_EQ(http.RedirectMaximum, 15);
-    EXPECT_EQ(http.HTTPOptions, static_cast<TNetHTTPOptions>(hoForceEncodeParams));
+    EXPECT_EQ(http.HTTPOptions, 0u);
     EXPECT_EQ(http.Port(), 80);
     EXPECT_TRUE(http.URL().Port.empty());
     EXPECT_EQ(http.Request().ContentType, "text/html");
@@ -103,7 +95,7 @@ TEST(NetHTTP, InterimHeadIsSkippedAndCookiesOfBothHeadsGoLastOnTheNextRequest) {
         return okResponse("again");
     }));
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     EXPECT_EQ(fetch(http, server.url("/first")), "hello");
     EXPECT_EQ(http.Response().StatusLine, "HTTP/1.1 200 OK");
     EXPECT_EQ(fetch(http, server.url("/second")), "again");
@@ -129,7 +121,7 @@ TEST(NetHTTP, NoContentAndZeroLengthReadNothingAndTheConnectionGoesOn) {
         return okResponse("next");
     }));
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     http.ReadTimeout = 3000;  // a wrong wait for body bytes fails instead of hanging
     EXPECT_EQ(fetch(http, server.url("/nocontent")), "");
     EXPECT_EQ(fetch(http, server.url("/empty")), "");
@@ -152,7 +144,7 @@ TEST(NetHTTP, ErrorStatusesRaiseWithStatusLineCodeAndBody) {
         return std::string("HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok");
     }));
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     try {
         fetch(http, server.url("/missing"));
         FAIL() << "404 must raise";
@@ -205,7 +197,7 @@ TEST(NetHTTP, RelativeAndAbsoluteRedirectTargetsResolve) {
         }
     });
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     EXPECT_EQ(fetch(http, server.url("/dir/page")), "other host");
     std::vector<std::string> lines;
     for (const auto& head : server.requests()) lines.push_back(requestLine(head));
@@ -236,7 +228,7 @@ TEST(NetHTTP, RedirectLoopFailsAtTheMaximumAndAtOnceWhenRedirectsAreOff) {
         return response("HTTP/1.1 302 Found", "Location: /loop\r\n", "body of a redirect");
     }));
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     rtl::TStringStream body;
     try {
         http.GetToStream(server.url("/loop"), body);
@@ -279,7 +271,7 @@ TEST(NetHTTP, RedirectHandlerChangesTheDestination) {
         return okResponse(requestLine(head));
     }));
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     http.OnRedirect = [](TNetCustomHTTP&, std::string& dest, int&, bool& handled, TNetHTTPMethod&) {
         EXPECT_TRUE(handled);
         dest = "/chosen";
@@ -306,7 +298,7 @@ TEST(NetHTTP, Http10BodyRunsUntilCloseAndChunkSizeLinesSkipTheirExtension) {
         }
     });
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     EXPECT_EQ(fetch(http, server.url("/old")), "first part and the rest");
     EXPECT_FALSE(http.IsConnected());
     std::vector<std::string> statuses;
@@ -330,7 +322,7 @@ TEST(NetHTTP, WorkEventsOncePerBodyAndPerChunk) {
         conn.waitPeerClose(3000);
     });
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     std::vector<int64_t> begins;
     int ends = 0;
     int64_t lastCount = 0;
@@ -360,7 +352,7 @@ TEST(NetHTTP, CookieFromARedirectIsStoredBeforeTheNextHop) {
         return okResponse(head);
     }));
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     const std::string echoed = fetch(http, server.url("/login"));
     EXPECT_NE(echoed.find("GET /home HTTP/1.1"), std::string::npos);
     EXPECT_NE(echoed.find("\r\nCookie: session=42\r\n\r\n"), std::string::npos) << echoed;
@@ -374,7 +366,7 @@ TEST(NetHTTP, CookieFromARedirectIsStoredBeforeTheNextHop) {
 
     // Cookies off and no store: nothing is kept.
     TNetHTTP plain;
-    configureLikeProgram(plain);
+    ConfigurePageFetcher(plain);
     plain.AllowCookies = false;
     EXPECT_EQ(fetch(plain, server.url("/login")).find("Cookie:"), std::string::npos);
     EXPECT_EQ(plain.CookieManager(), nullptr);
@@ -389,7 +381,7 @@ TEST(NetHTTP, CookieFromARedirectIsStoredBeforeTheNextHop) {
 
 TEST(NetHTTP, SchemesWithoutSupport) {
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     try {
         fetch(http, "ftp://127.0.0.1/file");
         FAIL() << "ftp must raise";
@@ -410,7 +402,7 @@ TEST(NetHTTP, LineBreakInALocationIsRefused) {
         return response("HTTP/1.1 302 Found", "Location: /a\rInjected: yes\r\n", "");
     }));
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     // The bare CR already fails the head; a handler's line break fails the target.
     try {
         fetch(http, server.url("/"));
@@ -439,7 +431,7 @@ TEST(NetHTTP, LineBreakInALocationIsRefused) {
 
 TEST(NetHTTP, UnreachablePeerAndCloseBeforeStatusLine) {
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     try {
         fetch(http, "http://127.0.0.1:" + std::to_string(nettest::unusedPort()) + "/");
         FAIL() << "a refused connection must raise";
@@ -489,7 +481,7 @@ TEST(NetHTTP, BasicAuthorisationThroughTheHandler) {
     {
         HTTPTestServer server(script(false));
         TNetHTTP http;
-        configureLikeProgram(http);
+        ConfigurePageFetcher(http);
         try {
             fetch(http, server.url("/private"));
             FAIL() << "401 without a handler must raise";
@@ -509,14 +501,14 @@ TEST(NetHTTP, BasicAuthorisationThroughTheHandler) {
     {
         HTTPTestServer server(script(true));
         TNetHTTP http;
-        configureLikeProgram(http);
+        ConfigurePageFetcher(http);
         http.OnAuthorization = handler;
         EXPECT_EQ(fetch(http, server.url("/private")), "welcome");
         EXPECT_EQ(server.connections(), 2);
         // Credentials found in a URL answer the challenge without asking,
         // and stay for later requests.
         TNetHTTP other;
-        configureLikeProgram(other);
+        ConfigurePageFetcher(other);
         other.OnAuthorization = handler;
         const int askedBefore = asked;
         EXPECT_EQ(fetch(other, "http://ann:secret@127.0.0.1:" + std::to_string(server.port()) + "/p"), "welcome");
@@ -540,7 +532,7 @@ TEST(NetHTTP, RefusedCredentialsAreBoundedByAuthRetriesOnKeptAndClosedConnection
             }
         });
         TNetHTTP http;
-        configureLikeProgram(http);
+        ConfigurePageFetcher(http);
         http.HTTPOptions |= hoInProcessAuth;
         int asked = 0;
         http.OnAuthorization = [&asked](TNetCustomHTTP&, TNetAuthentication& a, bool& handled) {
@@ -562,7 +554,7 @@ TEST(NetHTTP, ProxyRequestLineCarriesTheAbsoluteURLAndHttpsTunnelsWithConnect) {
         }
     });
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     http.ProxyParams().SetProxyServer("127.0.0.1");
     http.ProxyParams().SetProxyPort(proxy.port());
     EXPECT_EQ(fetch(http, "http://www.example.invalid/path/page?q=1"), "via proxy");
@@ -596,7 +588,7 @@ TEST(NetHTTP, ClosingFromOnWorkEndsEachBodyMode) {
         conn.waitPeerClose(5000);
     });
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     http.OnWork = [](TNetComponent& sender, TWorkMode mode, int64_t) {
         if (mode == TWorkMode::wmRead) static_cast<TNetHTTP&>(sender).CloseConnection();
     };
@@ -628,7 +620,7 @@ TEST(NetHTTP, ShortBodiesAndReuseRules) {
         conn.waitPeerClose(3000);
     });
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     rtl::TStringStream partial;
     try {
         http.GetToStream(server.url("/short"), partial);
