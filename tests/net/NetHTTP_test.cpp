@@ -7,24 +7,18 @@
 #include <thread>
 
 #include "net/NetCoderMIME.h"
+#include "net/NetPageFetcher.h"
 #include "HTTPTestServer.h"
+#include "ExpectThrow.h"
 
 using namespace net;
 using httptest::Conn;
 using httptest::HTTPTestServer;
 using httptest::requestLine;
 using httptest::response;
+using testsupport::expectThrowWith;
 
 namespace {
-
-// The settings the program gives its page fetcher.
-void configureLikeProgram(TNetHTTP& http) {
-    http.AllowCookies = true;
-    http.HandleRedirects = true;
-    http.HTTPOptions = hoForceEncodeParams;
-    http.ReadTimeout = 0;
-    http.MaxLineAction = TNetMaxLineAction::maException;
-}
 
 std::string okResponse(const std::string& body, const std::string& headers = "") {
     return response("HTTP/1.1 200 OK", headers, body);
@@ -60,7 +54,7 @@ TEST(NetHTTP, FirstGetSendsExactlyTheProgramHeadInOneSend) {
         conn.send(okResponse("x"));
     });
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     EXPECT_EQ(fetch(http, server.url("/dir/page?x")), "x");
     EXPECT_EQ(firstReceive,
               "GET /dir/page?x HTTP/1.1\r\n"
@@ -79,7 +73,7 @@ TEST(NetHTTP, DefaultsOfANewClient) {
     EXPECT_FALSE(http.HandleRedirects);
     EXPECT_EQ(http.ProtocolVersion, pv1_1);
     EXPECT_EQ(http.RedirectMaximum, 15);
-    EXPECT_EQ(http.HTTPOptions, static_cast<TNetHTTPOptions>(hoForceEncodeParams));
+    EXPECT_EQ(http.HTTPOptions, 0u);
     EXPECT_EQ(http.Port(), 80);
     EXPECT_TRUE(http.URL().Port.empty());
     EXPECT_EQ(http.Request().ContentType, "text/html");
@@ -103,7 +97,7 @@ TEST(NetHTTP, InterimHeadIsSkippedAndCookiesOfBothHeadsGoLastOnTheNextRequest) {
         return okResponse("again");
     }));
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     EXPECT_EQ(fetch(http, server.url("/first")), "hello");
     EXPECT_EQ(http.Response().StatusLine, "HTTP/1.1 200 OK");
     EXPECT_EQ(fetch(http, server.url("/second")), "again");
@@ -129,7 +123,7 @@ TEST(NetHTTP, NoContentAndZeroLengthReadNothingAndTheConnectionGoesOn) {
         return okResponse("next");
     }));
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     http.ReadTimeout = 3000;  // a wrong wait for body bytes fails instead of hanging
     EXPECT_EQ(fetch(http, server.url("/nocontent")), "");
     EXPECT_EQ(fetch(http, server.url("/empty")), "");
@@ -152,36 +146,25 @@ TEST(NetHTTP, ErrorStatusesRaiseWithStatusLineCodeAndBody) {
         return std::string("HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok");
     }));
     TNetHTTP http;
-    configureLikeProgram(http);
-    try {
-        fetch(http, server.url("/missing"));
-        FAIL() << "404 must raise";
-    } catch (const ENetHTTPProtocolException& e) {
-        EXPECT_STREQ(e.what(), "HTTP/1.1 404 Not Found");
-        EXPECT_EQ(e.ReplyCode(), 404);
-        EXPECT_EQ(e.ErrorBody(), "no such page");
-        EXPECT_STREQ(e.className(), "ENetHTTPProtocolException");
-    }
+    ConfigurePageFetcher(http);
+    expectThrowWith<ENetHTTPProtocolException>([&] { fetch(http, server.url("/missing")); }, "HTTP/1.1 404 Not Found",
+                                               [&](const ENetHTTPProtocolException& e) {
+                                                   EXPECT_EQ(e.ReplyCode(), 404);
+                                                   EXPECT_EQ(e.ErrorBody(), "no such page");
+                                                   EXPECT_STREQ(e.className(), "ENetHTTPProtocolException");
+                                               });
     EXPECT_EQ(http.Response().StatusLine, "HTTP/1.1 404 Not Found");
     const auto start = std::chrono::steady_clock::now();
-    try {
-        fetch(http, server.url("/notmod"));
-        FAIL() << "304 must raise";
-    } catch (const ENetHTTPProtocolException& e) {
-        EXPECT_EQ(e.ReplyCode(), 304);
-        EXPECT_STREQ(e.what(), "HTTP/1.1 304 Not Modified");
-    }
+    expectThrowWith<ENetHTTPProtocolException>(
+        [&] { fetch(http, server.url("/notmod")); }, "HTTP/1.1 304 Not Modified",
+        [&](const ENetHTTPProtocolException& e) { EXPECT_EQ(e.ReplyCode(), 304); });
     // A 304 has no body: no wait for one.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_EQ(fetch(http, server.url("/noreason")), "ok");
     EXPECT_EQ(http.Response().StatusCode(), 200);
-    try {
-        fetch(http, blank.url("/blank"));
-        FAIL() << "an empty status line must raise";
-    } catch (const ENetHTTPProtocolException& e) {
-        EXPECT_EQ(e.ReplyCode(), -1);
-        EXPECT_STREQ(e.what(), "");
-    }
+    expectThrowWith<ENetHTTPProtocolException>(
+        [&] { fetch(http, blank.url("/blank")); }, "",
+        [&](const ENetHTTPProtocolException& e) { EXPECT_EQ(e.ReplyCode(), -1); });
 }
 
 TEST(NetHTTP, RelativeAndAbsoluteRedirectTargetsResolve) {
@@ -205,7 +188,7 @@ TEST(NetHTTP, RelativeAndAbsoluteRedirectTargetsResolve) {
         }
     });
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     EXPECT_EQ(fetch(http, server.url("/dir/page")), "other host");
     std::vector<std::string> lines;
     for (const auto& head : server.requests()) lines.push_back(requestLine(head));
@@ -236,26 +219,18 @@ TEST(NetHTTP, RedirectLoopFailsAtTheMaximumAndAtOnceWhenRedirectsAreOff) {
         return response("HTTP/1.1 302 Found", "Location: /loop\r\n", "body of a redirect");
     }));
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     rtl::TStringStream body;
-    try {
-        http.GetToStream(server.url("/loop"), body);
-        FAIL() << "an endless redirect chain must fail";
-    } catch (const ENetHTTPProtocolException& e) {
-        EXPECT_STREQ(e.what(), "HTTP/1.1 302 Found");
-        EXPECT_EQ(e.ReplyCode(), 302);
-    }
+    expectThrowWith<ENetHTTPProtocolException>(
+        [&] { http.GetToStream(server.url("/loop"), body); }, "HTTP/1.1 302 Found",
+        [&](const ENetHTTPProtocolException& e) { EXPECT_EQ(e.ReplyCode(), 302); });
     EXPECT_EQ(server.requests().size(), 15u);
     EXPECT_EQ(body.dataString(), "");
 
     http.HandleRedirects = false;
-    try {
-        fetch(http, server.url("/loop"));
-        FAIL() << "a redirect with redirects off must raise";
-    } catch (const ENetHTTPProtocolException& e) {
-        EXPECT_STREQ(e.what(), "HTTP/1.1 302 Found");
-        EXPECT_EQ(e.ErrorBody(), "body of a redirect");
-    }
+    expectThrowWith<ENetHTTPProtocolException>(
+        [&] { fetch(http, server.url("/loop")); }, "HTTP/1.1 302 Found",
+        [&](const ENetHTTPProtocolException& e) { EXPECT_EQ(e.ErrorBody(), "body of a redirect"); });
     EXPECT_EQ(server.requests().size(), 16u);
 
     // A handler that takes the redirect with redirects off ends normally and
@@ -279,7 +254,7 @@ TEST(NetHTTP, RedirectHandlerChangesTheDestination) {
         return okResponse(requestLine(head));
     }));
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     http.OnRedirect = [](TNetCustomHTTP&, std::string& dest, int&, bool& handled, TNetHTTPMethod&) {
         EXPECT_TRUE(handled);
         dest = "/chosen";
@@ -289,15 +264,24 @@ TEST(NetHTTP, RedirectHandlerChangesTheDestination) {
     EXPECT_THROW(fetch(http, server.url("/from")), ENetHTTPProtocolException);
 }
 
-TEST(NetHTTP, Http10BodyRunsUntilCloseAndChunkSizeLinesSkipTheirExtension) {
+TEST(NetHTTP, Http10BodyRunsUntilClose) {
+    HTTPTestServer server([](Conn& conn) {
+        conn.readHead();
+        conn.send("HTTP/1.0 200 OK\r\nServer: t\r\n\r\nfirst part ");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        conn.send("and the rest");
+    });
+    TNetHTTP http;
+    ConfigurePageFetcher(http);
+    EXPECT_EQ(fetch(http, server.url("/old")), "first part and the rest");
+    EXPECT_FALSE(http.IsConnected());
+}
+
+TEST(NetHTTP, ChunkSizeLinesSkipTheirExtension) {
     const std::string piece26(26, 'z');
     HTTPTestServer server([piece26](Conn& conn) {
         const std::string line = requestLine(conn.readHead());
-        if (line.find("/old") != std::string::npos) {
-            conn.send("HTTP/1.0 200 OK\r\nServer: t\r\n\r\nfirst part ");
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            conn.send("and the rest");
-        } else if (line.find("/ext") != std::string::npos) {
+        if (line.find("/ext") != std::string::npos) {
             conn.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
                       "1a ext\r\n" + piece26 + "\r\n1A\r\n" + piece26 + "\r\n0\r\n\r\n");
         } else {
@@ -306,9 +290,7 @@ TEST(NetHTTP, Http10BodyRunsUntilCloseAndChunkSizeLinesSkipTheirExtension) {
         }
     });
     TNetHTTP http;
-    configureLikeProgram(http);
-    EXPECT_EQ(fetch(http, server.url("/old")), "first part and the rest");
-    EXPECT_FALSE(http.IsConnected());
+    ConfigurePageFetcher(http);
     std::vector<std::string> statuses;
     http.OnStatus = [&statuses](TNetComponent&, TNetStatus status, const std::string& text) {
         if (status == TNetStatus::hsStatusText) statuses.push_back(text);
@@ -330,7 +312,7 @@ TEST(NetHTTP, WorkEventsOncePerBodyAndPerChunk) {
         conn.waitPeerClose(3000);
     });
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     std::vector<int64_t> begins;
     int ends = 0;
     int64_t lastCount = 0;
@@ -360,7 +342,7 @@ TEST(NetHTTP, CookieFromARedirectIsStoredBeforeTheNextHop) {
         return okResponse(head);
     }));
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     const std::string echoed = fetch(http, server.url("/login"));
     EXPECT_NE(echoed.find("GET /home HTTP/1.1"), std::string::npos);
     EXPECT_NE(echoed.find("\r\nCookie: session=42\r\n\r\n"), std::string::npos) << echoed;
@@ -374,7 +356,7 @@ TEST(NetHTTP, CookieFromARedirectIsStoredBeforeTheNextHop) {
 
     // Cookies off and no store: nothing is kept.
     TNetHTTP plain;
-    configureLikeProgram(plain);
+    ConfigurePageFetcher(plain);
     plain.AllowCookies = false;
     EXPECT_EQ(fetch(plain, server.url("/login")).find("Cookie:"), std::string::npos);
     EXPECT_EQ(plain.CookieManager(), nullptr);
@@ -389,20 +371,11 @@ TEST(NetHTTP, CookieFromARedirectIsStoredBeforeTheNextHop) {
 
 TEST(NetHTTP, SchemesWithoutSupport) {
     TNetHTTP http;
-    configureLikeProgram(http);
-    try {
-        fetch(http, "ftp://127.0.0.1/file");
-        FAIL() << "ftp must raise";
-    } catch (const ENetUnknownProtocol& e) {
-        EXPECT_STREQ(e.what(), "");
-    }
+    ConfigurePageFetcher(http);
+    expectThrowWith<ENetUnknownProtocol>([&] { fetch(http, "ftp://127.0.0.1/file"); }, "");
     TNetHTTP secure;
-    try {
-        fetch(secure, "https://127.0.0.1/page");
-        FAIL() << "https without a TLS transport must raise";
-    } catch (const ENetIOHandlerPropInvalid& e) {
-        EXPECT_STREQ(e.what(), "IOHandler value is not valid");
-    }
+    expectThrowWith<ENetIOHandlerPropInvalid>([&] { fetch(secure, "https://127.0.0.1/page"); },
+                                              "IOHandler value is not valid");
 }
 
 TEST(NetHTTP, LineBreakInALocationIsRefused) {
@@ -410,26 +383,16 @@ TEST(NetHTTP, LineBreakInALocationIsRefused) {
         return response("HTTP/1.1 302 Found", "Location: /a\rInjected: yes\r\n", "");
     }));
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     // The bare CR already fails the head; a handler's line break fails the target.
-    try {
-        fetch(http, server.url("/"));
-        FAIL() << "a bare CR in a header line must be refused";
-    } catch (const ENetHTTPMessageError& e) {
-        EXPECT_STREQ(e.what(), "Bare CR in a line of the response.");
-    }
+    expectThrowWith<ENetHTTPMessageError>([&] { fetch(http, server.url("/")); }, "Bare CR in a line of the response.");
     HTTPTestServer plain(serveEach([](const std::string&) {
         return response("HTTP/1.1 302 Found", "Location: /a\r\n", "");
     }));
     http.OnRedirect = [](TNetCustomHTTP&, std::string& dest, int&, bool&, TNetHTTPMethod&) {
         dest = "/a\r\nInjected: yes";
     };
-    try {
-        fetch(http, plain.url("/"));
-        FAIL() << "a CR LF in the target must be refused";
-    } catch (const ENetURIException& e) {
-        EXPECT_STREQ(e.what(), "Line break in the request target.");
-    }
+    expectThrowWith<ENetURIException>([&] { fetch(http, plain.url("/")); }, "Line break in the request target.");
     EXPECT_EQ(plain.requests().size(), 1u);
     http.OnRedirect = nullptr;
     EXPECT_EQ(server.requests().size(), 1u);
@@ -437,15 +400,17 @@ TEST(NetHTTP, LineBreakInALocationIsRefused) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
-TEST(NetHTTP, UnreachablePeerAndCloseBeforeStatusLine) {
+TEST(NetHTTP, UnreachablePeerRaisesTheSocketError) {
     TNetHTTP http;
-    configureLikeProgram(http);
-    try {
-        fetch(http, "http://127.0.0.1:" + std::to_string(nettest::unusedPort()) + "/");
-        FAIL() << "a refused connection must raise";
-    } catch (const ENetSocketError& e) {
-        EXPECT_EQ(e.code(), 10061);
-    }
+    ConfigurePageFetcher(http);
+    expectThrowWith<ENetSocketError>(
+        [&] { fetch(http, "http://127.0.0.1:" + std::to_string(nettest::unusedPort()) + "/"); },
+        "Socket Error # 10061\r\nConnection refused.", [](const ENetSocketError& e) { EXPECT_EQ(e.code(), 10061); });
+}
+
+TEST(NetHTTP, CloseBeforeTheHeadEndsRaises) {
+    TNetHTTP http;
+    ConfigurePageFetcher(http);
     HTTPTestServer closing([](Conn& conn) { conn.readHead(); });
     EXPECT_THROW(fetch(http, closing.url("/")), ENetConnClosedGracefully);
     // Closed in the middle of the head of a 2xx: nothing to judge by.
@@ -453,12 +418,7 @@ TEST(NetHTTP, UnreachablePeerAndCloseBeforeStatusLine) {
         conn.readHead();
         conn.send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n");
     });
-    try {
-        fetch(http, cut.url("/"));
-        FAIL() << "a 2xx head on a closed connection must raise";
-    } catch (const ENetException& e) {
-        EXPECT_STREQ(e.what(), "Undefined situation");
-    }
+    expectThrowWith<ENetException>([&] { fetch(http, cut.url("/")); }, "Undefined situation");
 }
 
 TEST(NetHTTP, BasicAuthorisationThroughTheHandler) {
@@ -489,14 +449,13 @@ TEST(NetHTTP, BasicAuthorisationThroughTheHandler) {
     {
         HTTPTestServer server(script(false));
         TNetHTTP http;
-        configureLikeProgram(http);
-        try {
-            fetch(http, server.url("/private"));
-            FAIL() << "401 without a handler must raise";
-        } catch (const ENetHTTPProtocolException& e) {
-            EXPECT_EQ(e.ReplyCode(), 401);
-            EXPECT_EQ(e.ErrorBody(), "denied");
-        }
+        ConfigurePageFetcher(http);
+        expectThrowWith<ENetHTTPProtocolException>([&] { fetch(http, server.url("/private")); },
+                                                   "HTTP/1.1 401 Unauthorized",
+                                                   [&](const ENetHTTPProtocolException& e) {
+                                                       EXPECT_EQ(e.ReplyCode(), 401);
+                                                       EXPECT_EQ(e.ErrorBody(), "denied");
+                                                   });
         http.OnAuthorization = handler;
 
         http.HTTPOptions |= hoInProcessAuth;
@@ -509,14 +468,14 @@ TEST(NetHTTP, BasicAuthorisationThroughTheHandler) {
     {
         HTTPTestServer server(script(true));
         TNetHTTP http;
-        configureLikeProgram(http);
+        ConfigurePageFetcher(http);
         http.OnAuthorization = handler;
         EXPECT_EQ(fetch(http, server.url("/private")), "welcome");
         EXPECT_EQ(server.connections(), 2);
         // Credentials found in a URL answer the challenge without asking,
         // and stay for later requests.
         TNetHTTP other;
-        configureLikeProgram(other);
+        ConfigurePageFetcher(other);
         other.OnAuthorization = handler;
         const int askedBefore = asked;
         EXPECT_EQ(fetch(other, "http://ann:secret@127.0.0.1:" + std::to_string(server.port()) + "/p"), "welcome");
@@ -540,7 +499,7 @@ TEST(NetHTTP, RefusedCredentialsAreBoundedByAuthRetriesOnKeptAndClosedConnection
             }
         });
         TNetHTTP http;
-        configureLikeProgram(http);
+        ConfigurePageFetcher(http);
         http.HTTPOptions |= hoInProcessAuth;
         int asked = 0;
         http.OnAuthorization = [&asked](TNetCustomHTTP&, TNetAuthentication& a, bool& handled) {
@@ -562,7 +521,7 @@ TEST(NetHTTP, ProxyRequestLineCarriesTheAbsoluteURLAndHttpsTunnelsWithConnect) {
         }
     });
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     http.ProxyParams().SetProxyServer("127.0.0.1");
     http.ProxyParams().SetProxyPort(proxy.port());
     EXPECT_EQ(fetch(http, "http://www.example.invalid/path/page?q=1"), "via proxy");
@@ -596,7 +555,7 @@ TEST(NetHTTP, ClosingFromOnWorkEndsEachBodyMode) {
         conn.waitPeerClose(5000);
     });
     TNetHTTP http;
-    configureLikeProgram(http);
+    ConfigurePageFetcher(http);
     http.OnWork = [](TNetComponent& sender, TWorkMode mode, int64_t) {
         if (mode == TWorkMode::wmRead) static_cast<TNetHTTP&>(sender).CloseConnection();
     };
@@ -608,36 +567,32 @@ TEST(NetHTTP, ClosingFromOnWorkEndsEachBodyMode) {
         EXPECT_FALSE(http.IsConnected());
     }
     rtl::TStringStream body;
-    try {
-        http.GetToStream(server.url("/chunked"), body);
-        FAIL() << "a cut chunk must raise";
-    } catch (const ENetNotConnected& e) {
-        EXPECT_STREQ(e.what(), "Not Connected");
-    }
+    expectThrowWith<ENetNotConnected>([&] { http.GetToStream(server.url("/chunked"), body); }, "Not Connected");
     EXPECT_LT(body.size(), static_cast<int64_t>(big.size()));
 }
 
-TEST(NetHTTP, ShortBodiesAndReuseRules) {
+TEST(NetHTTP, BodyShorterThanItsLengthRaisesAndKeepsWhatCame) {
     HTTPTestServer server([](Conn& conn) {
-        const std::string line = requestLine(conn.readHead());
-        if (line.find("/short") != std::string::npos) {
-            conn.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this");
-            return;
-        }
+        conn.readHead();
+        conn.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this");
+    });
+    TNetHTTP http;
+    ConfigurePageFetcher(http);
+    rtl::TStringStream partial;
+    expectThrowWith<ENetConnClosedGracefully>([&] { http.GetToStream(server.url("/short"), partial); },
+                                              "Connection Closed Gracefully.");
+    EXPECT_EQ(partial.dataString(), "only this");
+    EXPECT_FALSE(http.IsConnected());
+}
+
+TEST(NetHTTP, Http10KeepAliveIsReusedUntilCloseIsSaidOrDone) {
+    HTTPTestServer server([](Conn& conn) {
+        conn.readHead();
         conn.send(okResponse("kept", "Connection: keep-alive\r\n"));
         conn.waitPeerClose(3000);
     });
     TNetHTTP http;
-    configureLikeProgram(http);
-    rtl::TStringStream partial;
-    try {
-        http.GetToStream(server.url("/short"), partial);
-        FAIL() << "a body shorter than its Content-Length must raise";
-    } catch (const ENetConnClosedGracefully& e) {
-        EXPECT_STREQ(e.what(), "Connection Closed Gracefully.");
-    }
-    EXPECT_EQ(partial.dataString(), "only this");
-    EXPECT_FALSE(http.IsConnected());
+    ConfigurePageFetcher(http);
     http.ProtocolVersion = pv1_0;
     EXPECT_EQ(fetch(http, server.url("/k")), "kept");
     EXPECT_NE(server.requests().back().find("GET /k HTTP/1.0\r\nConnection: keep-alive\r\n"), std::string::npos);
@@ -677,12 +632,8 @@ TEST(NetHTTP, OtherMethodsSendTheirWordLengthAndBody) {
 
     http.ProtocolVersion = pv1_0;
     for (TNetHTTPMethod method : {hmOptions, hmTrace, hmPut, hmDelete}) {
-        try {
-            http.RunRequest(method, "/x", nullptr, nullptr);
-            FAIL() << MethodWord(method);
-        } catch (const ENetException& e) {
-            EXPECT_STREQ(e.what(), "This request method is supported in HTTP 1.1");
-        }
+        expectThrowWith<ENetException>([&] { http.RunRequest(method, "/x", nullptr, nullptr); },
+                                       "This request method is supported in HTTP 1.1");
     }
     EXPECT_EQ(server.requests().size(), 2u);
 }
